@@ -4,7 +4,6 @@
 #include "import/ImportEngine.h"
 #include "store/CatalogueCopy.h"
 #include "store/CatalogueSchema.h"
-#include "store/DbError.h"
 #include "store/Engine.h"
 #include "store/PostgresEngine.h"
 #include "store/RecordChanged.h"
@@ -21,7 +20,6 @@ class TestEngines : public QObject {
 private slots:
     void staleAnswerNeverOverwritesAnotherRecord();
     void waitsForLocksUntilTheTimeout();
-    void lockHeldBeyondTheTimeoutFailsCleanly();
     void serverFaultsAreToldAndRecovered_data();
     void serverFaultsAreToldAndRecovered();
     void connectionDroppedIsReopened();
@@ -38,31 +36,41 @@ std::unique_ptr<QProcess> driver(const QStringList &args, const QProcessEnvironm
     return p;
 }
 
+// An import driver for one file written at `relative` in the test folder.
+std::unique_ptr<QProcess> importing(const TestFolder &tf, const QString &relative, const QByteArray &bytes,
+                                    QStringList options = {}, const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
+{
+    options << tf.path() << "3" << Corpus::writeList(tf.file(QFileInfo(relative).fileName() + ".txt"), {tf.write(relative, bytes)});
+    return driver(options, env);
+}
+
+// The message of the error `run` ends with; empty when it ends without one.
+template <class F> QString failure(F run)
+{
+    try {
+        run();
+    } catch (const AppError &e) {
+        return e.message();
+    }
+    return QString();
+}
+
 QStringList storedNamesOf(const QString &where)
 {
     QStringList names;
-    Recordset rs = CurrentDb().OpenRecordset(QStringLiteral("Select * From tblAttachment Where ") + where);
-    while (!rs.isEOF()) {
-        names << rs.text(QStringLiteral("SaveFileName"));
-        rs.MoveNext();
-    }
+    for (Recordset rs = CurrentDb().OpenRecordset("Select * From tblAttachment Where " + where); !rs.isEOF(); rs.MoveNext())
+        names << rs.text("SaveFileName");
     return names;
 }
 
-bool waitFor(QProcess &p, const QByteArray &text, bool onStderr, int ms = 30000)
+// Whether `text` comes on the channel before the program ends or falls silent for 30 s.
+bool waitFor(QProcess &p, const QByteArray &text, QProcess::ProcessChannel channel)
 {
+    p.setReadChannel(channel);
     QByteArray seen;
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        p.waitForReadyRead(50);
-        seen += onStderr ? p.readAllStandardError() : p.readAllStandardOutput();
-        if (seen.contains(text))
-            return true;
-        if (p.state() == QProcess::NotRunning)
-            return false;
-    }
-    return false;
+    while (!seen.contains(text) && p.waitForReadyRead(30000))
+        seen += p.readAll();
+    return seen.contains(text);
 }
 } // namespace
 
@@ -72,27 +80,22 @@ void TestEngines::staleAnswerNeverOverwritesAnotherRecord()
 {
     TestFolder tf;
     tf.createCatalogue();
-    QVERIFY(ImportEngine::ImportFile(tf.write(QStringLiteral("src/f/a.jpg"), "first a"), 3));
-    const QString go = tf.file(QStringLiteral("go"));
-    auto a = driver({QStringLiteral("--answer-yes-when"), go, tf.path(), QStringLiteral("3"),
-                     Corpus::writeList(tf.file(QStringLiteral("a.txt")), {tf.write(QStringLiteral("src/f/a.jpg"), "second a")})});
-    QVERIFY(waitFor(*a, "question: 库里已经有同名文件 a.jpg 是否覆盖原文件 ?", true));
+    QVERIFY(ImportEngine::ImportFile(tf.write("src/f/a.jpg", "first a"), 3));
+    const QString go = tf.file("go");
+    auto a = importing(tf, "src/f/a.jpg", "second a", {"--answer-yes-when", go});
+    QVERIFY(waitFor(*a, "question: 库里已经有同名文件 a.jpg 是否覆盖原文件 ?", QProcess::StandardError));
 
-    const QString oldCopy = storedNamesOf(QStringLiteral("FileName='a.jpg'")).value(0);
-    CurrentDb().OpenRecordset(QStringLiteral("Delete * From tblAttachment Where FileName='a.jpg'"));
-    QFile::remove(AttachmentPath() + oldCopy);
-    auto c = driver({tf.path(), QStringLiteral("3"),
-                     Corpus::writeList(tf.file(QStringLiteral("b.txt")), {tf.write(QStringLiteral("src/g/b.jpg"), "b")})});
-    QVERIFY(c->waitForFinished(30000));
-    QCOMPARE(c->exitCode(), 0);
+    QFile::remove(AttachmentPath() + storedNamesOf("FileName='a.jpg'").value(0));
+    CurrentDb().OpenRecordset("Delete * From tblAttachment Where FileName='a.jpg'");
+    auto c = importing(tf, "src/g/b.jpg", "b");
+    QVERIFY(c->waitForFinished(30000) && c->exitCode() == 0);
 
     QFile(go).open(QIODevice::WriteOnly);
     QVERIFY(a->waitForFinished(30000));
-    QCOMPARE(a->exitCode(), 1);
-    QVERIFY(QString::fromUtf8(a->readAllStandardError()).contains(RecordChanged::text()));
-    const QStringList b = storedNamesOf(QStringLiteral("1=1"));
+    QVERIFY(a->exitCode() == 1 && QString::fromUtf8(a->readAllStandardError()).contains(RecordChanged::text()));
+    const QStringList b = storedNamesOf("1=1");
+    QCOMPARE(storedNamesOf("FileName='b.jpg'"), b);
     QCOMPARE(b.size(), 1);
-    QCOMPARE(storedNamesOf(QStringLiteral("FileName='b.jpg'")), b);
     QCOMPARE(Corpus::read(AttachmentPath() + b.first()), QByteArray("b"));
     QCOMPARE(TestFolder::storedCopies(), b); // A's new copy went with its failure
 }
@@ -104,58 +107,41 @@ void TestEngines::waitsForLocksUntilTheTimeout()
     TestFolder tf;
     tf.createCatalogue();
     constexpr int programs = 5;
-    const int files = qEnvironmentVariableIntValue("MC_LOCK_TEST_FILES") > 0 ? qEnvironmentVariableIntValue("MC_LOCK_TEST_FILES")
-                                                                            : 300;
-    auto pulses = driver({QStringLiteral("--lock"), tf.path(), QStringLiteral("read"), QStringLiteral("700"),
-                          QStringLiteral("100"), QStringLiteral("600000")});
-    QVERIFY(waitFor(*pulses, "locked", false));
+    const int files = qEnvironmentVariableIntValue("MC_LOCK_TEST_FILES") > 0 ? qEnvironmentVariableIntValue("MC_LOCK_TEST_FILES") : 300;
+    auto pulses = driver({"--lock", tf.path(), "read", "700", "100", "600000"});
+    QVERIFY(waitFor(*pulses, "locked", QProcess::StandardOutput));
     std::vector<std::unique_ptr<QProcess>> importers;
-    for (int p = 0; p < programs; ++p)
-        importers.push_back(driver({tf.path(), QStringLiteral("3"),
-                                    Corpus::writeList(tf.file(QStringLiteral("list%1.txt").arg(p)),
-                                                      Corpus::write(tf.file(QStringLiteral("src/set%1").arg(p)), files,
-                                                                    quint32(p + 1)))}));
-    QElapsedTimer timer;
-    timer.start();
+    for (int p = 0; p < programs; ++p) {
+        const QStringList set = Corpus::write(tf.file(QStringLiteral("src/set%1").arg(p)), files, quint32(p + 1));
+        importers.push_back(driver({tf.path(), "3", Corpus::writeList(tf.file(QStringLiteral("list%1.txt").arg(p)), set)}));
+    }
     for (auto &p : importers) {
         QVERIFY(p->waitForFinished(600000));
         QVERIFY2(p->exitCode() == 0, p->readAllStandardError().left(2000).constData());
     }
-    qInfo("%d x %d imports under read pulses: %.1f s", programs, files, double(timer.elapsed()) / 1000.0);
     pulses->kill();
     pulses->waitForFinished();
-    QCOMPARE(storedNamesOf(QStringLiteral("1=1")).size(), programs * files);
-}
-
-void TestEngines::lockHeldBeyondTheTimeoutFailsCleanly()
-{
-    TestFolder tf;
-    tf.createCatalogue();
-    auto holder = driver({QStringLiteral("--lock"), tf.path(), QStringLiteral("write"), QStringLiteral("4000"),
-                          QStringLiteral("0"), QStringLiteral("1")});
-    QVERIFY(waitFor(*holder, "locked", false));
+    QCOMPARE(storedNamesOf("1=1").size(), programs * files);
+    // A lock held beyond the timeout fails the import cleanly: nothing half-done.
+    auto holder = driver({"--lock", tf.path(), "write", "4000", "0", "1"});
+    QVERIFY(waitFor(*holder, "locked", QProcess::StandardOutput));
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("MC_LOCK_TIMEOUT_MS"), QStringLiteral("500"));
-    auto importer = driver({tf.path(), QStringLiteral("3"),
-                            Corpus::writeList(tf.file(QStringLiteral("l.txt")), {tf.write(QStringLiteral("src/f/a.jpg"), "a")})},
-                           env);
+    env.insert("MC_LOCK_TIMEOUT_MS", "500");
+    auto importer = importing(tf, "src/f/a.jpg", "a", {}, env);
     QVERIFY(importer->waitForFinished(30000));
-    QCOMPARE(importer->exitCode(), 1);
-    QVERIFY(importer->readAllStandardError().contains("failed:"));
+    QVERIFY(importer->exitCode() == 1 && importer->readAllStandardError().contains("failed:"));
     QVERIFY(holder->waitForFinished(30000));
-    QVERIFY(storedNamesOf(QStringLiteral("1=1")).isEmpty());
-    QVERIFY(TestFolder::storedCopies().isEmpty()); // nothing half-done
+    QVERIFY(storedNamesOf("1=1").size() == programs * files && TestFolder::storedCopies().size() == programs * files);
 }
 
 void TestEngines::serverFaultsAreToldAndRecovered_data()
 {
     QTest::addColumn<QString>("uri");
     QTest::addColumn<QString>("reason");
-    const QString port = qEnvironmentVariable("PGPORT", QStringLiteral("5432"));
-    QTest::newRow("server down") << QStringLiteral("postgresql://localhost:1/mc") << QStringLiteral("localhost");
-    QTest::newRow("wrong password") << QStringLiteral("postgresql://postgres:not-the-secret@localhost:%1/postgres").arg(port)
-                                    << QStringLiteral("password");
-    QTest::newRow("missing database") << QStringLiteral("postgresql:///no_such_catalogue") << QStringLiteral("no_such_catalogue");
+    QTest::newRow("server down") << "postgresql://localhost:1/mc" << "localhost";
+    QTest::newRow("wrong password")
+        << QStringLiteral("postgresql://postgres:not-the-secret@localhost:%1/postgres").arg(qEnvironmentVariable("PGPORT", "5432")) << "password";
+    QTest::newRow("missing database") << "postgresql:///no_such_catalogue" << "no_such_catalogue";
 }
 
 // A failing server is named with its reason, never with a password; the program stays
@@ -169,16 +155,11 @@ void TestEngines::serverFaultsAreToldAndRecovered()
     TestFolder tf;
     tf.createCatalogue();
     const QString good = tf.catalogue();
-    WriteIni(QStringLiteral("DataBaseFilePath"), uri);
-    try {
-        CurrentDb().OpenRecordset(QStringLiteral("Select * From tblAttachment"));
-        QFAIL("no error");
-    } catch (const DbError &e) {
-        QVERIFY2(e.message().contains(reason), qPrintable(e.message()));
-        QVERIFY2(!e.message().contains(QStringLiteral("not-the-secret")), qPrintable(e.message()));
-    }
-    WriteIni(QStringLiteral("DataBaseFilePath"), good);
-    QCOMPARE(CurrentDb().OpenRecordset(QStringLiteral("Select * From tblAttachment")).RecordCount(), 0);
+    WriteIni("DataBaseFilePath", uri);
+    const QString told = failure([] { CurrentDb().OpenRecordset("Select * From tblAttachment"); });
+    QVERIFY2(told.contains(reason) && !told.contains("not-the-secret"), qPrintable(told));
+    WriteIni("DataBaseFilePath", good);
+    QCOMPARE(CurrentDb().OpenRecordset("Select * From tblAttachment").RecordCount(), 0);
 }
 
 void TestEngines::connectionDroppedIsReopened()
@@ -187,22 +168,23 @@ void TestEngines::connectionDroppedIsReopened()
         QSKIP("needs a server");
     TestFolder tf;
     tf.createCatalogue();
-    QVERIFY(ImportEngine::ImportFile(tf.write(QStringLiteral("src/f/a.jpg"), "a"), 3));
-    // A server restart, as the program sees it: its connection ends.
-    RowTable pid;
-    CurrentDb().engine()->execute(QStringLiteral("SELECT pg_backend_pid()"), {}, &pid);
-    PostgresEngine admin(QStringLiteral("postgresql:///"));
+    QVERIFY(ImportEngine::ImportFile(tf.write("src/f/a.jpg", "a"), 3));
+    PostgresEngine admin("postgresql:///");
     admin.openForSetup();
-    admin.execute(QStringLiteral("SELECT pg_terminate_backend(?)"), {pid.row(0)[0]});
-    QCOMPARE(storedNamesOf(QStringLiteral("1=1")).size(), 1);
+    auto restart = [&] { // a server restart, as the program sees it: its connection ends
+        RowTable pid;
+        CurrentDb().engine()->execute("SELECT pg_backend_pid()", {}, &pid);
+        admin.execute("SELECT pg_terminate_backend(?)", {pid.row(0)[0]});
+    };
+    restart();
+    QCOMPARE(storedNamesOf("1=1").size(), 1);
     // Inside a transaction the loss is told, never passed over.
     std::shared_ptr<Engine> engine = CurrentDb().engine();
     engine->begin();
-    CurrentDb().engine()->execute(QStringLiteral("SELECT pg_backend_pid()"), {}, &(pid = RowTable()));
-    admin.execute(QStringLiteral("SELECT pg_terminate_backend(?)"), {pid.row(0)[0]});
-    QVERIFY_THROWS_EXCEPTION(AppError, engine->execute(QStringLiteral("SELECT 1")));
+    restart();
+    QVERIFY_THROWS_EXCEPTION(AppError, engine->execute("SELECT 1"));
     QVERIFY_THROWS_EXCEPTION(AppError, engine->commit());
-    QCOMPARE(storedNamesOf(QStringLiteral("1=1")).size(), 1);
+    QCOMPARE(storedNamesOf("1=1").size(), 1);
 }
 
 // A server catalogue keeps the one folder it marked first: a folder named by mistake, or one
@@ -214,20 +196,17 @@ void TestEngines::attachmentFolderOfAnotherCatalogueRefused()
     TestFolder tf;
     tf.createCatalogue();
     LocateDataBase();
-    QVERIFY(ImportEngine::ImportFile(tf.write(QStringLiteral("src/f/a.jpg"), "a"), 3));
-    WriteIni(QStringLiteral("AttachmentPath"), tf.file(QStringLiteral("Atachment")));
-    QDir().mkpath(tf.file(QStringLiteral("Atachment")));
-    for (const QString &expected : {QStringLiteral("的标记"), QStringLiteral("another-catalogue")}) {
+    QVERIFY(ImportEngine::ImportFile(tf.write("src/f/a.jpg", "a"), 3));
+    const QString other = tf.file("Atachment");
+    WriteIni("AttachmentPath", other);
+    QDir().mkpath(other);
+    for (const QString expected : {"的标记", "another-catalogue"}) {
         LocateDataBase();
-        try {
-            ImportEngine::ImportFile(tf.write(QStringLiteral("src/f/b.jpg"), "b"), 3);
-            QFAIL("imported into another folder");
-        } catch (const AppError &e) {
-            QVERIFY2(e.message().contains(expected), qPrintable(e.message()));
-        }
-        QCOMPARE(QDir(tf.file(QStringLiteral("Atachment"))).entryList(QDir::Files | QDir::Hidden).size(), expected == QStringLiteral("的标记") ? 0 : 1);
-        QCOMPARE(storedNamesOf(QStringLiteral("1=1")).size(), 1);
-        tf.write(QStringLiteral("Atachment/") + AttachmentMarker::fileName(), "another-catalogue\n");
+        const QString told = failure([&] { ImportEngine::ImportFile(tf.write("src/f/b.jpg", "b"), 3); });
+        QVERIFY2(told.contains(expected), qPrintable(told));
+        QCOMPARE(QDir(other).entryList(QDir::Files | QDir::Hidden).size(), expected == "的标记" ? 0 : 1);
+        QCOMPARE(storedNamesOf("1=1").size(), 1);
+        tf.write("Atachment/" + AttachmentMarker::fileName(), "another-catalogue\n");
     }
 }
 
@@ -238,36 +217,28 @@ void TestEngines::catalogueCopiedBetweenEngines()
         QSKIP("needs a server");
     TestFolder tf;
     tf.createCatalogue();
-    const QString file = tf.file(QStringLiteral("file/Data.mdb"));
-    QDir().mkpath(tf.file(QStringLiteral("file")));
+    const QString file = tf.file("file/Data.mdb"), back = tf.file("back/Data.mdb");
+    QVERIFY(QDir().mkpath(tf.file("file")) && QDir().mkpath(tf.file("back")));
     CatalogueSchema::create(file);
     {
         SqliteEngine source(file);
         source.open();
-        source.execute(QStringLiteral("INSERT INTO tblAttachment (Currentinfo, [Date], FileName, FolderName, SaveFileName, "
-                                      "tblFileKind) VALUES ('d;''1', '2010-01-02 03:04:05', 'a.jpg', '旅行', '1.jpg', 3), "
-                                      "(NULL, NULL, 'b.txt', 'x', '2.txt', 2)"));
-        source.execute(QStringLiteral("INSERT INTO tblContentHash VALUES ('1.jpg', 'abc')"));
-        source.close();
+        source.execute("INSERT INTO tblAttachment (Currentinfo, [Date], FileName, FolderName, SaveFileName, tblFileKind) VALUES "
+                       "('d;''1', '2010-01-02 03:04:05', 'a.jpg', '旅行', '1.jpg', 3), (NULL, NULL, 'b.txt', 'x', '2.txt', 2)");
+        source.execute("INSERT INTO tblContentHash VALUES ('1.jpg', 'abc')");
     }
     QCOMPARE(CatalogueCopy::run(file, tf.catalogue()).records, 2);
     QVERIFY_THROWS_EXCEPTION(AppError, CatalogueCopy::run(file, tf.catalogue())); // holds records now
-    const QString back = tf.file(QStringLiteral("back/Data.mdb"));
-    QDir().mkpath(tf.file(QStringLiteral("back")));
     const CatalogueCopy::Counts counts = CatalogueCopy::run(tf.catalogue(), back);
-    QCOMPARE(counts.records, 2);
-    QCOMPARE(counts.hashes, 1);
+    QCOMPARE(QList<qint64>({counts.records, counts.hashes}), QList<qint64>({2, 1}));
     SqliteEngine copy(back);
     copy.open();
     RowTable rows;
-    copy.execute(QStringLiteral("SELECT Currentinfo, [Date], FileName, FolderName, SaveFileName, tblFileKind FROM "
-                                "tblAttachment ORDER BY FileName"),
-                 {}, &rows);
+    copy.execute("SELECT Currentinfo, [Date], FolderName, tblFileKind FROM tblAttachment ORDER BY FileName", {}, &rows);
     QCOMPARE(rows.count(), 2);
-    QCOMPARE(rows.row(0)[0].toString(), QStringLiteral("d;'1"));
-    QCOMPARE(rows.row(0)[1].toString(), QStringLiteral("2010-01-02 03:04:05"));
-    QCOMPARE(rows.row(0)[3].toString(), QStringLiteral("旅行"));
-    QCOMPARE(rows.row(0)[5].toInt(), 3);
+    const QVariant *first = rows.row(0);
+    QCOMPARE(QStringList({first[0].toString(), first[1].toString(), first[2].toString(), first[3].toString()}).join('|'),
+             QStringLiteral("d;'1|2010-01-02 03:04:05|旅行|3"));
     QVERIFY(rows.row(1)[0].isNull() && rows.row(1)[1].isNull());
     QCOMPARE(CatalogueSchema::identity(copy), CatalogueSchema::identity(*CurrentDb().engine()));
 }
