@@ -2,13 +2,25 @@
 #include "app/IniFile.h"
 #include "store/CatalogueSchema.h"
 #include "store/DbError.h"
+#include "store/CatalogueLocation.h"
 #include "store/ProcessExit.h"
+#include "store/QtDialogs.h"
+#include "store/SqliteEngine.h"
+
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QProgressDialog>
+#include <QTcpServer>
 
 class TestLocate : public QObject {
     Q_OBJECT
 private slots:
     void promptLoop();
     void besideProgramWins();
+    void buildCatalogueGivesWay();
+    void serverPasswordNeverStoredNorShown();
+    void promptMasksPasswords();
+    void silentServerNeitherFreezesNorWaitsTwice();
     void pathHelpers();
 };
 
@@ -17,6 +29,7 @@ private slots:
 // refused. The answer serves the next start.
 void TestLocate::promptLoop()
 {
+    SKIP_ON_SERVER();
     TestFolder tf;
     ScriptedDialogs d;
     QTemporaryDir share;
@@ -76,6 +89,7 @@ void TestLocate::promptLoop()
 // file in the way of its attachment folder is an error the shared object keeps for its first statement.
 void TestLocate::besideProgramWins()
 {
+    SKIP_ON_SERVER();
     TestFolder tf;
     ScriptedDialogs d;
     tf.createCatalogue();
@@ -93,6 +107,168 @@ void TestLocate::besideProgramWins()
     QVERIFY(QFileInfo(AttachmentPath()).isDir());
     QVERIFY(!QFileInfo::exists(tf.file("UserDefault.ini")));
     QVERIFY(d.asked.isEmpty());
+}
+
+// The empty catalogue the build puts beside the program gives way to a catalogue
+// configured elsewhere, until it holds a record; one made by hand never does.
+void TestLocate::buildCatalogueGivesWay()
+{
+    TestFolder tf;
+    ScriptedDialogs d;
+    QString configured = tf.file("share/Data.mdb");
+    if (TestFolder::onServer()) {
+        tf.createCatalogue();
+        configured = tf.catalogue();
+    } else {
+        QDir().mkpath(tf.file("share"));
+        CatalogueSchema::create(configured);
+        WriteIni("DataBaseFilePath", configured);
+    }
+    const QString beside = tf.file("Data.mdb");
+    QCOMPARE(QProcess::execute(MC_MKCATALOGUE, {"--if-missing", beside}), 0); // as the build does
+    QCOMPARE(LocateDataBase(), configured);
+    WriteIni("DataBaseFilePath", tf.file("none/Data.mdb"));
+    QCOMPARE(LocateDataBase(), beside);
+    WriteIni("DataBaseFilePath", configured);
+    {
+        SqliteEngine used(beside);
+        used.open();
+        used.execute("INSERT INTO tblAttachment (FileName, SaveFileName, tblFileKind) VALUES ('a', '1.a', 2)");
+    }
+    QCOMPARE(LocateDataBase(), beside);
+    QVERIFY(QFile::remove(beside));
+    QCOMPARE(QProcess::execute(MC_MKCATALOGUE, {beside}), 0);
+    QCOMPARE(LocateDataBase(), beside);
+    QVERIFY(d.asked.isEmpty());
+}
+
+namespace {
+// Every file under `folder` that holds `needle`.
+QStringList filesHolding(const QString &folder, const QByteArray &needle)
+{
+    QStringList found;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (Corpus::read(path).contains(needle))
+            found << path;
+    }
+    return found;
+}
+} // namespace
+
+// A password typed in a server address at the prompt serves the run and is never written
+// or shown, also when the address cannot be read because of it.
+void TestLocate::serverPasswordNeverStoredNorShown()
+{
+    if (!TestFolder::onServer())
+        QSKIP("needs a server");
+    TestFolder tf;
+    ScriptedDialogs d;
+    tf.createCatalogue();
+    WriteIni("DataBaseFilePath", "/no/such/Data.mdb");
+    const QByteArray password = qgetenv("PGPASSWORD");
+    QVERIFY(!password.isEmpty());
+    qunsetenv("PGPASSWORD"); // only the typed address knows it now
+    const QString server = QStringLiteral("%1@%2:%3/%4").arg(qEnvironmentVariable("PGUSER"), qEnvironmentVariable("PGHOST"),
+                                                              qEnvironmentVariable("PGPORT"), qEnvironmentVariable("PGDATABASE"));
+    const QString query = tf.catalogue().mid(tf.catalogue().indexOf('?'));
+    for (const char *bad : {"Zq7@Wx9", "Zq7/Wx9", "Zq7#Wx9", "Zq7?Wx9"})
+        d.answerPrompt("postgresql://" + server.section('@', 0, 0) + ":" + bad + "@" + server.section('@', 1));
+    const QString typed = "postgresql://" + server.section('@', 0, 0) + ":" + password + "@" + server.section('@', 1) + query;
+    d.answerPrompt(typed);
+    QCOMPARE(CurrentDb().OpenRecordset("Select * From tblAttachment").RecordCount(), 0);
+    clsCurrentDb::release(); // the same run opens it again with the password it was given
+    QCOMPARE(CurrentDb().OpenRecordset("Select * From tblAttachment").RecordCount(), 0);
+    qputenv("PGPASSWORD", password);
+    QCOMPARE(ReadIni("DataBaseFilePath"), CatalogueLocation::withoutPassword(typed));
+    QCOMPARE(d.asked.count(), 5 + 4 + 1); // five prompts, four faults, one word on ~/.pgpass
+    for (const QByteArray &secret : {password, QByteArray("Zq7"), QByteArray("Wx9")})
+        QVERIFY2(filesHolding(tf.path(), secret).isEmpty(), qPrintable(filesHolding(tf.path(), secret).join(' ')));
+    for (const ScriptedDialogs::Asked &a : d.asked) {
+        for (const QString secret : {QString(password), QStringLiteral("Zq7"), QStringLiteral("Wx9")})
+            QVERIFY2(!a.text.contains(secret), qPrintable(a.text));
+        // A prompt offering what was typed before masks it.
+        QVERIFY(!a.defaultAnswer.contains("Zq7") || CatalogueLocation::mayHoldPassword(a.defaultAnswer));
+    }
+    QVERIFY(d.messages().last().contains("~/.pgpass"));
+}
+
+// The real prompt masks what is typed while it may hold a password, and only then.
+void TestLocate::promptMasksPasswords()
+{
+    QtDialogs real;
+    auto type = [&](const QString &text, QStringList *shown) {
+        QTimer::singleShot(0, [&text, shown] {
+            auto *dialog = qobject_cast<QInputDialog *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            auto *edit = dialog->findChild<QLineEdit *>();
+            for (const QChar c : text) {
+                c.unicode() < 128 ? QTest::keyClicks(edit, QString(c)) : edit->insert(QString(c));
+                shown->append(edit->displayText());
+            }
+            dialog->accept();
+        });
+        return real.prompt("程序同一目录下没有对应数据库,请输入数据位置!", "文件系统-", QString());
+    };
+    QStringList shown;
+    const QString secret = "postgresql://catalogue:Zq7Wx9@server:5432/catalogue";
+    QCOMPARE(type(secret, &shown), secret);
+    QVERIFY2(!shown.join('\n').contains("Zq7"), qPrintable(shown.join('\n')));
+    for (const QString plain : {QStringLiteral("postgresql://catalogue@server:5432/catalogue"), QStringLiteral("/mnt/目录/Data.mdb")}) {
+        shown.clear();
+        QCOMPARE(type(plain, &shown), plain);
+        QCOMPARE(shown.last(), plain);
+    }
+}
+
+// A server that takes the connection and never answers: the window waits in a dialog that
+// Cancel ends at once, the interface goes on meanwhile, and one statement waits once.
+void TestLocate::silentServerNeitherFreezesNorWaitsTwice()
+{
+    TestFolder tf;
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    WriteIni("DataBaseFilePath", QStringLiteral("postgresql://u@127.0.0.1:%1/db?connect_timeout=2").arg(silent.serverPort()));
+    QDir().mkpath(tf.file("Attachment"));
+    WriteIni("AttachmentPath", tf.file("Attachment"));
+    auto told = [] {
+        try {
+            CurrentDb().OpenRecordset("Select * From tblAttachment");
+        } catch (const AppError &e) {
+            return e.message();
+        }
+        return QString();
+    };
+    {
+        ScriptedDialogs d;
+        QVERIFY(told().contains("127.0.0.1"));
+    }
+    int attempts = 0;
+    while (silent.waitForNewConnection(200))
+        while (silent.nextPendingConnection())
+            ++attempts;
+    QCOMPARE(attempts, 1);
+
+    clsCurrentDb::release();
+    WriteIni("DataBaseFilePath", QStringLiteral("postgresql://u@127.0.0.1:%1/db?connect_timeout=20").arg(silent.serverPort()));
+    int ticks = 0;
+    QTimer tick;
+    connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+    tick.start(20);
+    bool shown = false;
+    QTimer::singleShot(700, [&] {
+        auto *wait = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget());
+        shown = wait && wait->isVisible();
+        if (wait)
+            wait->cancel();
+    });
+    QElapsedTimer took;
+    took.start();
+    const QString cancelled = told();
+    QVERIFY2(cancelled.contains("已取消"), qPrintable(cancelled));
+    QVERIFY(shown);
+    QVERIFY2(took.elapsed() < 10000 && ticks >= 10, qPrintable(QStringLiteral("%1 ms, %2 ticks").arg(took.elapsed()).arg(ticks)));
 }
 
 void TestLocate::pathHelpers()
