@@ -173,7 +173,7 @@ void TestLocate::serverPasswordNeverStoredNorShown()
     const QString server = QStringLiteral("%1@%2:%3/%4").arg(qEnvironmentVariable("PGUSER"), qEnvironmentVariable("PGHOST"),
                                                               qEnvironmentVariable("PGPORT"), qEnvironmentVariable("PGDATABASE"));
     const QString query = tf.catalogue().mid(tf.catalogue().indexOf('?'));
-    for (const char *bad : {"Zq7@Wx9", "Zq7/Wx9", "Zq7#Wx9", "Zq7?Wx9"})
+    for (const char *bad : {"Zq7@Wx9", "Zq7/Wx9", "2024/Zq7Wx9", "Zq7#Wx9", "Zq7?Wx9"})
         d.answerPrompt("postgresql://" + server.section('@', 0, 0) + ":" + bad + "@" + server.section('@', 1));
     const QString typed = "postgresql://" + server.section('@', 0, 0) + ":" + password + "@" + server.section('@', 1) + query;
     d.answerPrompt(typed);
@@ -182,7 +182,7 @@ void TestLocate::serverPasswordNeverStoredNorShown()
     QCOMPARE(CurrentDb().OpenRecordset("Select * From tblAttachment").RecordCount(), 0);
     qputenv("PGPASSWORD", password);
     QCOMPARE(ReadIni("DataBaseFilePath"), CatalogueLocation::withoutPassword(typed));
-    QCOMPARE(d.asked.count(), 5 + 4 + 1); // five prompts, four faults, one word on ~/.pgpass
+    QCOMPARE(d.asked.count(), 6 + 5 + 1); // six prompts, five faults, one word on ~/.pgpass
     for (const QByteArray &secret : {password, QByteArray("Zq7"), QByteArray("Wx9")})
         QVERIFY2(filesHolding(tf.path(), secret).isEmpty(), qPrintable(filesHolding(tf.path(), secret).join(' ')));
     for (const ScriptedDialogs::Asked &a : d.asked) {
@@ -212,9 +212,15 @@ void TestLocate::promptMasksPasswords()
         return real.prompt("程序同一目录下没有对应数据库,请输入数据位置!", "文件系统-", QString());
     };
     QStringList shown;
-    const QString secret = "postgresql://catalogue:Zq7Wx9@server:5432/catalogue";
-    QCOMPARE(type(secret, &shown), secret);
-    QVERIFY2(!shown.join('\n').contains("Zq7"), qPrintable(shown.join('\n')));
+    // A password starting with digits and holding "/" reads like "host:port/database".
+    for (const QString secret : {QStringLiteral("postgresql://catalogue:Zq7Wx9@server:5432/catalogue"),
+                                 QStringLiteral("postgresql://catalogue:2024/Zq7Wx9@server:5432/catalogue")}) {
+        shown.clear();
+        QCOMPARE(type(secret, &shown), secret);
+        QVERIFY2(!shown.join('\n').contains("Zq7"), qPrintable(shown.join('\n')));
+        QVERIFY(!CatalogueLocation::displayName(secret).contains("Zq7"));
+        QCOMPARE(CatalogueLocation::withoutPassword(secret), QStringLiteral("postgresql://catalogue@server:5432/catalogue"));
+    }
     for (const QString plain : {QStringLiteral("postgresql://catalogue@server:5432/catalogue"), QStringLiteral("/mnt/目录/Data.mdb")}) {
         shown.clear();
         QCOMPARE(type(plain, &shown), plain);
