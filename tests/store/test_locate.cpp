@@ -186,7 +186,7 @@ void TestLocate::serverPasswordNeverStoredNorShown()
     for (const QByteArray &secret : {password, QByteArray("Zq7"), QByteArray("Wx9")})
         QVERIFY2(filesHolding(tf.path(), secret).isEmpty(), qPrintable(filesHolding(tf.path(), secret).join(' ')));
     for (const ScriptedDialogs::Asked &a : d.asked) {
-        for (const QString secret : {QString(password), QStringLiteral("Zq7"), QStringLiteral("Wx9")})
+        for (const QString &secret : {QString(password), QStringLiteral("Zq7"), QStringLiteral("Wx9")})
             QVERIFY2(!a.text.contains(secret), qPrintable(a.text));
         // A prompt offering what was typed before masks it.
         QVERIFY(!a.defaultAnswer.contains("Zq7") || CatalogueLocation::mayHoldPassword(a.defaultAnswer));
@@ -213,7 +213,7 @@ void TestLocate::promptMasksPasswords()
     };
     QStringList shown;
     // A password starting with digits and holding "/" reads like "host:port/database".
-    for (const QString secret : {QStringLiteral("postgresql://catalogue:Zq7Wx9@server:5432/catalogue"),
+    for (const QString &secret : {QStringLiteral("postgresql://catalogue:Zq7Wx9@server:5432/catalogue"),
                                  QStringLiteral("postgresql://catalogue:2024/Zq7Wx9@server:5432/catalogue")}) {
         shown.clear();
         QCOMPARE(type(secret, &shown), secret);
@@ -221,7 +221,7 @@ void TestLocate::promptMasksPasswords()
         QVERIFY(!CatalogueLocation::displayName(secret).contains("Zq7"));
         QCOMPARE(CatalogueLocation::withoutPassword(secret), QStringLiteral("postgresql://catalogue@server:5432/catalogue"));
     }
-    for (const QString plain : {QStringLiteral("postgresql://catalogue@server:5432/catalogue"), QStringLiteral("/mnt/目录/Data.mdb")}) {
+    for (const QString &plain : {QStringLiteral("postgresql://catalogue@server:5432/catalogue"), QStringLiteral("/mnt/目录/Data.mdb")}) {
         shown.clear();
         QCOMPARE(type(plain, &shown), plain);
         QCOMPARE(shown.last(), plain);
