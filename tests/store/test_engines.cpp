@@ -1,10 +1,10 @@
 #include "CatalogueTest.h"
-#include "store/IniFile.h"
-#include "store/AttachmentMarker.h"
 #include "import/ImportEngine.h"
+#include "store/AttachmentMarker.h"
 #include "store/CatalogueCopy.h"
 #include "store/CatalogueSchema.h"
 #include "store/Engine.h"
+#include "store/IniFile.h"
 #include "store/PostgresEngine.h"
 #include "store/RecordChanged.h"
 #include "store/RowTable.h"
@@ -29,7 +29,8 @@ private slots:
 };
 
 namespace {
-std::unique_ptr<QProcess> driver(const QStringList &args, const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
+std::unique_ptr<QProcess> driver(const QStringList &args,
+                                 const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
 {
     auto p = std::make_unique<QProcess>();
     p->setProcessEnvironment(env);
@@ -39,9 +40,11 @@ std::unique_ptr<QProcess> driver(const QStringList &args, const QProcessEnvironm
 
 // An import driver for one file written at `relative` in the test folder.
 std::unique_ptr<QProcess> importing(const TestFolder &tf, const QString &relative, const QByteArray &bytes,
-                                    QStringList options = {}, const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
+                                    QStringList options = {},
+                                    const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
 {
-    options << tf.path() << "3" << Corpus::writeList(tf.file(QFileInfo(relative).fileName() + ".txt"), {tf.write(relative, bytes)});
+    options << tf.path() << "3"
+            << Corpus::writeList(tf.file(QFileInfo(relative).fileName() + ".txt"), {tf.write(relative, bytes)});
     return driver(options, env);
 }
 
@@ -108,7 +111,8 @@ void TestEngines::waitsForLocksUntilTheTimeout()
     TestFolder tf;
     tf.createCatalogue();
     constexpr int programs = 5;
-    const int files = qEnvironmentVariableIntValue("MC_LOCK_TEST_FILES") > 0 ? qEnvironmentVariableIntValue("MC_LOCK_TEST_FILES") : 300;
+    const int files =
+        qEnvironmentVariableIntValue("MC_LOCK_TEST_FILES") > 0 ? qEnvironmentVariableIntValue("MC_LOCK_TEST_FILES") : 300;
     auto pulses = driver({"--lock", tf.path(), "read", "700", "100", "600000"});
     QVERIFY(waitFor(*pulses, "locked", QProcess::StandardOutput));
     std::vector<std::unique_ptr<QProcess>> importers;
@@ -139,10 +143,13 @@ void TestEngines::serverFaultsAreToldAndRecovered_data()
 {
     QTest::addColumn<QString>("uri");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("server down") << "postgresql://localhost:1/mc" << "localhost";
-    QTest::newRow("wrong password")
-        << QStringLiteral("postgresql://postgres:not-the-secret@localhost:%1/postgres").arg(qEnvironmentVariable("PGPORT", "5432")) << "password";
-    QTest::newRow("missing database") << "postgresql:///no_such_catalogue" << "no_such_catalogue";
+    QTest::newRow("server down") << "postgresql://localhost:1/mc"
+                                 << "localhost";
+    QTest::newRow("wrong password") << QStringLiteral("postgresql://postgres:not-the-secret@localhost:%1/postgres")
+                                           .arg(qEnvironmentVariable("PGPORT", "5432"))
+                                    << "password";
+    QTest::newRow("missing database") << "postgresql:///no_such_catalogue"
+                                      << "no_such_catalogue";
 }
 
 // A failing server is named with its reason, never with a password; the program stays
@@ -243,7 +250,8 @@ void TestEngines::attachmentFolderOfAnotherCatalogueRefused()
     QVERIFY(ImportEngine::ImportFile(tf.write("src/f/b.jpg", "b"), 3));
     ::umask(mask);
     QCOMPARE(QFileInfo(other + "/" + AttachmentMarker::fileName()).permissions() & 0x7777,
-             QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup | QFile::ReadOther);
+             QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup |
+                 QFile::ReadOther);
     QCOMPARE(storedNamesOf("1=1").size(), 2);
 }
 
@@ -260,8 +268,9 @@ void TestEngines::catalogueCopiedBetweenEngines()
     {
         SqliteEngine source(file);
         source.open();
-        source.execute("INSERT INTO tblAttachment (Currentinfo, [Date], FileName, FolderName, SaveFileName, tblFileKind) VALUES "
-                       "('d;''1', '2010-01-02 03:04:05', 'a.jpg', '旅行', '1.jpg', 3), (NULL, NULL, 'b.txt', 'x', '2.txt', 2)");
+        source.execute(
+            "INSERT INTO tblAttachment (Currentinfo, [Date], FileName, FolderName, SaveFileName, tblFileKind) VALUES "
+            "('d;''1', '2010-01-02 03:04:05', 'a.jpg', '旅行', '1.jpg', 3), (NULL, NULL, 'b.txt', 'x', '2.txt', 2)");
         source.execute("INSERT INTO tblContentHash VALUES ('1.jpg', 'abc')");
     }
     QCOMPARE(CatalogueCopy::run(file, tf.catalogue()).records, 2);

@@ -1,11 +1,11 @@
 #include "CatalogueTest.h"
-#include "store/IniFile.h"
+#include "store/CatalogueLocation.h"
 #include "store/CatalogueSchema.h"
 #include "store/DbError.h"
-#include "store/CatalogueLocation.h"
+#include "store/IniFile.h"
 #include "store/ProcessExit.h"
-#include "ui/QtDialogs.h"
 #include "store/SqliteEngine.h"
+#include "ui/QtDialogs.h"
 
 #include <QInputDialog>
 #include <QLineEdit>
@@ -170,12 +170,14 @@ void TestLocate::serverPasswordNeverStoredNorShown()
     const QByteArray password = qgetenv("PGPASSWORD");
     QVERIFY(!password.isEmpty());
     qunsetenv("PGPASSWORD"); // only the typed address knows it now
-    const QString server = QStringLiteral("%1@%2:%3/%4").arg(qEnvironmentVariable("PGUSER"), qEnvironmentVariable("PGHOST"),
-                                                              qEnvironmentVariable("PGPORT"), qEnvironmentVariable("PGDATABASE"));
+    const QString server = QStringLiteral("%1@%2:%3/%4")
+                               .arg(qEnvironmentVariable("PGUSER"), qEnvironmentVariable("PGHOST"),
+                                    qEnvironmentVariable("PGPORT"), qEnvironmentVariable("PGDATABASE"));
     const QString query = tf.catalogue().mid(tf.catalogue().indexOf('?'));
     for (const char *bad : {"Zq7@Wx9", "Zq7/Wx9", "2024/Zq7Wx9", "Zq7#Wx9", "Zq7?Wx9"})
         d.answerPrompt("postgresql://" + server.section('@', 0, 0) + ":" + bad + "@" + server.section('@', 1));
-    const QString typed = "postgresql://" + server.section('@', 0, 0) + ":" + password + "@" + server.section('@', 1) + query;
+    const QString typed =
+        "postgresql://" + server.section('@', 0, 0) + ":" + password + "@" + server.section('@', 1) + query;
     d.answerPrompt(typed);
     QCOMPARE(CurrentDb().OpenRecordset("Select * From tblAttachment").RecordCount(), 0);
     clsCurrentDb::release(); // the same run opens it again with the password it was given
@@ -214,14 +216,15 @@ void TestLocate::promptMasksPasswords()
     QStringList shown;
     // A password starting with digits and holding "/" reads like "host:port/database".
     for (const QString &secret : {QStringLiteral("postgresql://catalogue:Zq7Wx9@server:5432/catalogue"),
-                                 QStringLiteral("postgresql://catalogue:2024/Zq7Wx9@server:5432/catalogue")}) {
+                                  QStringLiteral("postgresql://catalogue:2024/Zq7Wx9@server:5432/catalogue")}) {
         shown.clear();
         QCOMPARE(type(secret, &shown), secret);
         QVERIFY2(!shown.join('\n').contains("Zq7"), qPrintable(shown.join('\n')));
         QVERIFY(!CatalogueLocation::displayName(secret).contains("Zq7"));
         QCOMPARE(CatalogueLocation::withoutPassword(secret), QStringLiteral("postgresql://catalogue@server:5432/catalogue"));
     }
-    for (const QString &plain : {QStringLiteral("postgresql://catalogue@server:5432/catalogue"), QStringLiteral("/mnt/目录/Data.mdb")}) {
+    for (const QString &plain :
+         {QStringLiteral("postgresql://catalogue@server:5432/catalogue"), QStringLiteral("/mnt/目录/Data.mdb")}) {
         shown.clear();
         QCOMPARE(type(plain, &shown), plain);
         QCOMPARE(shown.last(), plain);
@@ -235,7 +238,8 @@ void TestLocate::silentServerNeitherFreezesNorWaitsTwice()
     TestFolder tf;
     QTcpServer silent;
     QVERIFY(silent.listen(QHostAddress::LocalHost));
-    WriteIni("DataBaseFilePath", QStringLiteral("postgresql://u@127.0.0.1:%1/db?connect_timeout=2").arg(silent.serverPort()));
+    WriteIni("DataBaseFilePath",
+             QStringLiteral("postgresql://u@127.0.0.1:%1/db?connect_timeout=2").arg(silent.serverPort()));
     QDir().mkpath(tf.file("Attachment"));
     WriteIni("AttachmentPath", tf.file("Attachment"));
     auto told = [] {
@@ -257,7 +261,8 @@ void TestLocate::silentServerNeitherFreezesNorWaitsTwice()
     QCOMPARE(attempts, 1);
 
     clsCurrentDb::release();
-    WriteIni("DataBaseFilePath", QStringLiteral("postgresql://u@127.0.0.1:%1/db?connect_timeout=20").arg(silent.serverPort()));
+    WriteIni("DataBaseFilePath",
+             QStringLiteral("postgresql://u@127.0.0.1:%1/db?connect_timeout=20").arg(silent.serverPort()));
     int ticks = 0;
     QTimer tick;
     connect(&tick, &QTimer::timeout, [&] { ++ticks; });
@@ -274,7 +279,8 @@ void TestLocate::silentServerNeitherFreezesNorWaitsTwice()
     const QString cancelled = told();
     QVERIFY2(cancelled.contains("已取消"), qPrintable(cancelled));
     QVERIFY(shown);
-    QVERIFY2(took.elapsed() < 10000 && ticks >= 10, qPrintable(QStringLiteral("%1 ms, %2 ticks").arg(took.elapsed()).arg(ticks)));
+    QVERIFY2(took.elapsed() < 10000 && ticks >= 10,
+             qPrintable(QStringLiteral("%1 ms, %2 ticks").arg(took.elapsed()).arg(ticks)));
 }
 
 void TestLocate::pathHelpers()
